@@ -427,6 +427,30 @@ TEST(DatabaseUrl, Forms) {
     EXPECT_EQ(t.sqlErrText(), "no database file at /tmp/print-no-such-file.db");
 }
 
+TEST(DatabaseUrl, PathsHoldingEqualSignsAndPasswordsInErrors) {
+    for (const char* path : {"sqlite:host=h dbname=d", "data/a=b.db", "/tmp/x=1.db", "c=d.db"}) {
+        auto parsed = parseDatabaseUrl(path);
+        ASSERT_TRUE(parsed.ok()) << path;
+        EXPECT_EQ(parsed.value().backend, Backend::Sqlite) << path;
+    }
+    EXPECT_EQ(parseDatabaseUrl("sqlite:host=h dbname=d").value().target, "host=h dbname=d");
+    EXPECT_EQ(parseDatabaseUrl("dbname = d host=h").value().backend, Backend::PostgreSql);
+
+    EXPECT_EQ(parseDatabaseUrl("mysql://u:secret@h/db").error().message,
+              "unsupported database URL 'mysql://u:***@h/db': use sqlite:PATH or postgresql://...");
+    EXPECT_EQ(parseDatabaseUrl("mysql://h/db?user=u&password=secret&x=1").error().message,
+              "unsupported database URL 'mysql://h/db?user=u&password=***&x=1': use sqlite:PATH "
+              "or postgresql://...");
+    EXPECT_EQ(parseDatabaseUrl("postgres:host=h password='se cret' dbname=d").error().message,
+              "unsupported database URL 'postgres:host=h password=*** dbname=d': use "
+              "sqlite:PATH or postgresql://...");
+    Transaction t;
+    EXPECT_EQ(t.connect("odbc://sa:p%40ss@127.0.0.1/db"), -1);
+    EXPECT_EQ(t.sqlErrText(),
+              "unsupported database URL 'odbc://sa:***@127.0.0.1/db': use sqlite:PATH or "
+              "postgresql://...");
+}
+
 TEST(DatabaseUrl, AFileThatIsNoDatabaseIsRefused) {
     test::TempDir dir;
     std::string path = dir.path("text.db");
