@@ -72,6 +72,31 @@ TEST_P(TransactionTest, StatusCodesOfEachStatementKind) {
     EXPECT_EQ(sqlca.sqlCode(), 0) << "a good statement clears the previous error";
 }
 
+TEST_P(TransactionTest, NoRowTouchedIsToldByTheCountNotByTheFirstWord) {
+    ASSERT_EQ(sqlca.execute("INSERT INTO t_item (k) VALUES ('a')"), 0);
+    EXPECT_EQ(sqlca.execute("WITH w AS (SELECT 'none' AS k) UPDATE t_item SET v = 'x' "
+                            "WHERE k IN (SELECT k FROM w)"),
+              100);
+    EXPECT_EQ(sqlca.execute("WITH w (k) AS (SELECT 'none') DELETE FROM t_item "
+                            "WHERE k IN (SELECT k FROM w)"),
+              100);
+    EXPECT_EQ(sqlca.execute("WITH w AS (SELECT 'a' AS k) UPDATE t_item SET v = 'x' "
+                            "WHERE k IN (SELECT k FROM w)"),
+              0);
+    EXPECT_EQ(sqlca.sqlNRows(), 1);
+    // An INSERT that adds no row has not failed to find one.
+    EXPECT_EQ(sqlca.execute("INSERT INTO t_item (k) SELECT k FROM t_item WHERE 1 = 0"), 0);
+
+    // Transaction control written as a statement does what commit() and rollback() do.
+    EXPECT_EQ(sqlca.execute("COMMIT"), 0) << sqlca.sqlErrText();
+    EXPECT_FALSE(sqlca.inTransaction());
+    ASSERT_EQ(sqlca.execute("INSERT INTO t_item (k) VALUES ('b')"), 0);
+    EXPECT_EQ(sqlca.execute("ROLLBACK"), 0) << sqlca.sqlErrText();
+    EXPECT_FALSE(sqlca.inTransaction());
+    Transaction other = connected();
+    EXPECT_EQ(count(other), 1);
+}
+
 TEST_P(TransactionTest, SelectIntoOfSeveralRowsIsAnErrorAndChangesNothing) {
     ASSERT_EQ(sqlca.execute("INSERT INTO t_item (k, v) VALUES ('a', 'x'), ('b', 'x')"), 0);
     std::vector<Value> row{Value("before")};
@@ -133,6 +158,27 @@ TEST_P(TransactionTest, PlaceholdersOutsideCodeOnly) {
     EXPECT_EQ(sqlca.sqlErrText(), "the statement has 2 parameters but 1 values were given");
 }
 
+// What each back end reads as a name, a comment or a slice holds no placeholder.
+TEST_P(TransactionTest, ColonsInsideNamesCommentsAndSlicesAreNoPlaceholders) {
+    std::vector<Value> row;
+    if (GetParam() == Backend::Sqlite) {
+        ASSERT_EQ(sqlca.execute("CREATE TABLE t_colon (\"a:b\" TEXT, \"c:d\" TEXT)"), 0);
+        ASSERT_EQ(sqlca.execute("INSERT INTO t_colon VALUES (:a, :c)", {"x", "y"}), 0);
+        EXPECT_EQ(sqlca.selectInto("SELECT [a:b], `c:d` FROM t_colon WHERE [a:b] = :a", {"x"}, row),
+                  0)
+            << sqlca.sqlErrText();
+        EXPECT_EQ(row, (std::vector<Value>{Value("x"), Value("y")}));
+    } else {
+        EXPECT_EQ(sqlca.selectInto("SELECT array_length((ARRAY[10, 20, 30])[lo:hi], 1) "
+                                   "/* outer /* inner :x */ :y */ "
+                                   "FROM (SELECT CAST(:lo AS integer) AS lo, 3 AS hi) s",
+                                   {Value(int64_t{2})}, row, {ValueType::Long}),
+                  0)
+            << sqlca.sqlErrText();
+        EXPECT_EQ(row, std::vector<Value>{Value(int64_t{2})});
+    }
+}
+
 TEST_P(TransactionTest, ValuesComeBackInTheirTypes) {
     Date day = *Date::fromYmd(2024, 2, 29);
     DateTime stamp{day, *Time::fromHms(23, 59, 58)};
@@ -159,6 +205,57 @@ TEST_P(TransactionTest, ValuesComeBackInTheirTypes) {
         << sqlca.sqlErrText();
 }
 
+// The server infers each parameter's type from where it stands, as SQLite takes any value
+// anywhere: one statement runs on both back ends.
+TEST_P(TransactionTest, ParametersTakeTheTypeTheirPlaceWants) {
+    ASSERT_EQ(sqlca.execute("INSERT INTO t_item (k, n) VALUES ('a', 1.25), ('b', 2.5)"), 0);
+    std::vector<Value> row;
+    ASSERT_EQ(sqlca.selectInto("SELECT substr('abc', :s, :n)", {int64_t{2}, int64_t{1}}, row), 0)
+        << sqlca.sqlErrText();
+    EXPECT_EQ(row, std::vector<Value>{Value("b")});
+    ASSERT_EQ(sqlca.selectInto("SELECT round(n, :places) FROM t_item WHERE k = :k",
+                               {int64_t{1}, "a"}, row, {ValueType::Number}),
+              0)
+        << sqlca.sqlErrText();
+    EXPECT_EQ(row, std::vector<Value>{Value(*Decimal::parse("1.3"))});
+    // One name, a text in one place and a number in the other.
+    ASSERT_EQ(sqlca.selectInto("SELECT :x || 'a', :x + 1", {int64_t{5}}, row,
+                               {ValueType::String, ValueType::Long}),
+              0)
+        << sqlca.sqlErrText();
+    EXPECT_EQ(row, (std::vector<Value>{Value("5a"), Value(int64_t{6})}));
+    // A null tested for null, and the optional filter reports are written with.
+    ASSERT_EQ(sqlca.selectInto("SELECT :a IS NULL", {Value()}, row, {ValueType::Bool}), 0)
+        << sqlca.sqlErrText();
+    EXPECT_EQ(row, std::vector<Value>{Value(true)});
+    ASSERT_EQ(sqlca.selectInto("SELECT count(*) FROM t_item WHERE (:n IS NULL OR n > :n)",
+                               {Value()}, row, {ValueType::Long}),
+              0)
+        << sqlca.sqlErrText();
+    EXPECT_EQ(row, std::vector<Value>{Value(int64_t{2})});
+    ASSERT_EQ(sqlca.selectInto("SELECT count(*) FROM t_item WHERE (:n IS NULL OR n > :n)",
+                               {int64_t{2}}, row, {ValueType::Long}),
+              0)
+        << sqlca.sqlErrText();
+    EXPECT_EQ(row, std::vector<Value>{Value(int64_t{1})});
+    if (GetParam() == Backend::PostgreSql) {
+        ASSERT_EQ(sqlca.selectInto("SELECT :d::date + :n", {"2024-02-28", int64_t{2}}, row,
+                                   {ValueType::Date}),
+                  0)
+            << sqlca.sqlErrText();
+        EXPECT_EQ(row, std::vector<Value>{Value(*Date::fromYmd(2024, 3, 1))});
+    }
+    // Inside a transaction the retry of a statement whose types the server could not tell
+    // leaves the transaction usable.
+    ASSERT_EQ(sqlca.execute("UPDATE t_item SET v = :v WHERE k = 'a'", {"x"}), 0);
+    ASSERT_EQ(sqlca.selectInto("SELECT :a IS NULL, :b", {int64_t{7}, int64_t{8}}, row,
+                               {ValueType::Bool, ValueType::Long}),
+              0)
+        << sqlca.sqlErrText();
+    EXPECT_EQ(row, (std::vector<Value>{Value(false), Value(int64_t{8})}));
+    EXPECT_EQ(sqlca.commit(), 0) << sqlca.sqlErrText();
+}
+
 TEST_P(TransactionTest, FailedStatementUndoesOnlyItself) {
     ASSERT_EQ(sqlca.execute("INSERT INTO t_item (k) VALUES (:k)", {"a"}), 0);
     EXPECT_EQ(sqlca.execute("INSERT INTO t_item (k) VALUES (:k)", {"a"}), -1);
@@ -171,6 +268,53 @@ TEST_P(TransactionTest, FailedStatementUndoesOnlyItself) {
     EXPECT_EQ(sqlca.commit(), 0) << sqlca.sqlErrText();
     Transaction other = connected();
     EXPECT_EQ(count(other), 2);
+}
+
+// After some errors the database drops the whole transaction by itself: SQLite when the disk
+// is full, PostgreSQL when COMMIT fails. The work before the error is gone, so what follows
+// must not quietly open a new transaction that the host would take for the old one.
+TEST_P(TransactionTest, ATransactionTheDatabaseRolledBackStopsUntilTheHostRollsBack) {
+    const std::string lost =
+        "the database rolled the transaction back after an earlier error: roll back to go on";
+    if (GetParam() == Backend::PostgreSql) {
+        ASSERT_EQ(sqlca.execute("CREATE TABLE t_once (k INTEGER, "
+                                "CONSTRAINT t_once_k UNIQUE (k) DEFERRABLE INITIALLY DEFERRED)"),
+                  0);
+        ASSERT_EQ(sqlca.commit(), 0);
+    }
+    ASSERT_EQ(sqlca.execute("INSERT INTO t_item (k) VALUES ('a')"), 0);
+    if (GetParam() == Backend::Sqlite) {
+        std::vector<Value> pages;
+        ASSERT_EQ(sqlca.selectInto("PRAGMA page_count", {}, pages, {ValueType::Long}), 0);
+        ASSERT_EQ(
+            sqlca.selectInto("PRAGMA max_page_count = " + std::to_string(pages[0].asLong() + 1), {},
+                             pages),
+            0);
+        EXPECT_EQ(sqlca.execute("INSERT INTO t_item (k, v) VALUES ('big', :v)",
+                                {std::string(100000, 'x')}),
+                  -1);
+        EXPECT_EQ(sqlca.sqlErrText(), "database or disk is full");
+    } else {
+        ASSERT_EQ(sqlca.execute("INSERT INTO t_once (k) VALUES (1), (1)"), 0);
+        EXPECT_EQ(sqlca.execute("COMMIT"), -1);
+        EXPECT_EQ(sqlca.sqlState(), "23505");
+    }
+    EXPECT_FALSE(sqlca.inTransaction());
+
+    EXPECT_EQ(sqlca.execute("INSERT INTO t_item (k) VALUES ('b')"), -1);
+    EXPECT_EQ(sqlca.sqlErrText(), lost);
+    std::vector<Value> row;
+    EXPECT_EQ(sqlca.selectInto("SELECT count(*) FROM t_item", {}, row), -1);
+    EXPECT_EQ(sqlca.sqlErrText(), lost);
+    EXPECT_EQ(sqlca.commit(), -1);
+    EXPECT_EQ(sqlca.sqlErrText(), lost);
+    EXPECT_EQ(sqlca.rollback(), 0);
+
+    ASSERT_EQ(sqlca.execute("INSERT INTO t_item (k) VALUES ('c')"), 0) << sqlca.sqlErrText();
+    ASSERT_EQ(sqlca.commit(), 0);
+    Transaction other = connected();
+    EXPECT_EQ(count(other), 1);
+    EXPECT_EQ(count(other, "k = 'c'"), 1);
 }
 
 TEST_P(TransactionTest, RollbackAndDisconnectUndoUncommittedWork) {
@@ -330,6 +474,30 @@ TEST(DatabaseUrl, Forms) {
     EXPECT_EQ(t.sqlErrText(), "no database file at /tmp/print-no-such-file.db");
 }
 
+TEST(DatabaseUrl, PathsHoldingEqualSignsAndPasswordsInErrors) {
+    for (const char* path : {"sqlite:host=h dbname=d", "data/a=b.db", "/tmp/x=1.db", "c=d.db"}) {
+        auto parsed = parseDatabaseUrl(path);
+        ASSERT_TRUE(parsed.ok()) << path;
+        EXPECT_EQ(parsed.value().backend, Backend::Sqlite) << path;
+    }
+    EXPECT_EQ(parseDatabaseUrl("sqlite:host=h dbname=d").value().target, "host=h dbname=d");
+    EXPECT_EQ(parseDatabaseUrl("dbname = d host=h").value().backend, Backend::PostgreSql);
+
+    EXPECT_EQ(parseDatabaseUrl("mysql://u:secret@h/db").error().message,
+              "unsupported database URL 'mysql://u:***@h/db': use sqlite:PATH or postgresql://...");
+    EXPECT_EQ(parseDatabaseUrl("mysql://h/db?user=u&password=secret&x=1").error().message,
+              "unsupported database URL 'mysql://h/db?user=u&password=***&x=1': use sqlite:PATH "
+              "or postgresql://...");
+    EXPECT_EQ(parseDatabaseUrl("postgres:host=h password='se cret' dbname=d").error().message,
+              "unsupported database URL 'postgres:host=h password=*** dbname=d': use "
+              "sqlite:PATH or postgresql://...");
+    Transaction t;
+    EXPECT_EQ(t.connect("odbc://sa:p%40ss@127.0.0.1/db"), -1);
+    EXPECT_EQ(t.sqlErrText(),
+              "unsupported database URL 'odbc://sa:***@127.0.0.1/db': use sqlite:PATH or "
+              "postgresql://...");
+}
+
 TEST(DatabaseUrl, AFileThatIsNoDatabaseIsRefused) {
     test::TempDir dir;
     std::string path = dir.path("text.db");
@@ -347,15 +515,37 @@ TEST(Placeholders, TranslatedOutsideLiteralsCommentsAndCasts) {
         "WHERE $$ :t $$ = E'\\' :u' AND y = :p",
         Backend::PostgreSql);
     EXPECT_EQ(pg.text,
-              "SELECT ':a', \"b:c\", x::int, $1, $1, $2 -- :r\n/* :s */ FROM t "
-              "WHERE $$ :t $$ = E'\\' :u' AND y = $1");
+              "SELECT ':a', \"b:c\", x::int, $1, $2, $3 -- :r\n/* :s */ FROM t "
+              "WHERE $$ :t $$ = E'\\' :u' AND y = $4");
     EXPECT_EQ(pg.names, (std::vector<std::string>{"p", "q_2"}));
+    // Every use is numbered apart, so that the server infers each one's type in its place.
+    std::vector<size_t> uses;
+    for (const PlaceholderSlot& slot : pg.slots) uses.push_back(slot.name);
+    EXPECT_EQ(uses, (std::vector<size_t>{0, 0, 1, 0}));
 
     auto lite = translatePlaceholders("SELECT 'it''s :x', :b, :a, :b, :1 FROM t", Backend::Sqlite);
     EXPECT_EQ(lite.text, "SELECT 'it''s :x', ?1, ?2, ?1, :1 FROM t");
     EXPECT_EQ(lite.names, (std::vector<std::string>{"b", "a"}));
 
     EXPECT_EQ(leadingKeyword("  /* x */ -- y\n (Update t"), "update");
+    EXPECT_EQ(statementKind("WITH RECURSIVE a(x) AS (SELECT 1 UNION SELECT x + 1 FROM a), "
+                            "\"update\" AS (SELECT ')') DELETE FROM t"),
+              "delete");
+}
+
+TEST(Placeholders, NestedCommentsBracketsBackquotesAndSlicesAreSkipped) {
+    auto pg = translatePlaceholders(
+        "SELECT /* a /* :x */ :y */ arr[lo:hi], arr[lo : hi], arr[1:2], arr[:i], :p",
+        Backend::PostgreSql);
+    EXPECT_EQ(pg.text,
+              "SELECT /* a /* :x */ :y */ arr[lo:hi], arr[lo : hi], arr[1:2], arr[$1], $2");
+    EXPECT_EQ(pg.names, (std::vector<std::string>{"i", "p"}));
+
+    // SQLite does not nest comments and has no arrays: brackets quote names.
+    auto lite = translatePlaceholders("SELECT [a:b], `c:d`, `e``:f` /* /* :x */ :y FROM t",
+                                      Backend::Sqlite);
+    EXPECT_EQ(lite.text, "SELECT [a:b], `c:d`, `e``:f` /* /* :x */ ?1 FROM t");
+    EXPECT_EQ(lite.names, (std::vector<std::string>{"y"}));
 }
 
 }  // namespace
@@ -382,8 +572,7 @@ TEST(PostgresConnect, AServerThatNeverAnswersTimesOutWithAClearError) {
     EXPECT_EQ(sqlca.connect(url), -1);
     auto waited = std::chrono::steady_clock::now() - start;
     EXPECT_LT(waited, std::chrono::seconds(20));
-    EXPECT_NE(sqlca.sqlErrText().find("cannot connect to the PostgreSQL server"),
-              std::string::npos)
+    EXPECT_NE(sqlca.sqlErrText().find("cannot connect to the PostgreSQL server"), std::string::npos)
         << sqlca.sqlErrText();
     EXPECT_FALSE(sqlca.isConnected());
     ::close(listener);
